@@ -1,0 +1,19 @@
+#include "uWinUtils.h"
+
+std::string SysErrorMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
+    if (buffer != nullptr) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    return Narrow(text);
+}
+
+void RaiseLastOSError() {
+    const DWORD code = GetLastError();
+    throw EOSError(Format("System Error.  Code: %lu.\n%s", static_cast<unsigned long>(code),
+                          SysErrorMessage(code).c_str()));
+}
